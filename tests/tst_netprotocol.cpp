@@ -1,0 +1,242 @@
+#include "firmwareheader.h"
+#include "testsupport.h"
+#include "updateprotocol.h"
+
+#include <QtTest>
+
+// The update server's texts and the firmware file names, without sockets.
+class TestNetProtocol : public QObject
+{
+    Q_OBJECT
+private slots:
+    void requests_data();
+    void requests();
+    void timeStamp();
+    void markers_data();
+    void markers();
+    void softwareOffer_data();
+    void softwareOffer();
+    void chunks_data();
+    void chunks();
+    void answerTextStopsAtZero();
+    void firmwareNames_data();
+    void firmwareNames();
+    void credentialsRemoved_data();
+    void credentialsRemoved();
+};
+
+void TestNetProtocol::requests_data()
+{
+    QTest::addColumn<QByteArray>("actual");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("firmware check")
+            << UpdateProtocol::firmwareCheckRequest("1.4.12", "101502123", "Zemo712")
+            << QByteArray(R"({"type": "update","origin": "configurator","params": )"
+                          R"({"fw": "1.4.12","imei": "101502123","dev": "Zemo712"}})");
+    QTest::newRow("firmware check, nothing known")
+            << UpdateProtocol::firmwareCheckRequest("0.0.0", "000000000", "")
+            << QByteArray(R"({"type": "update","origin": "configurator","params": )"
+                          R"({"fw": "0.0.0","imei": "000000000","dev": ""}})");
+    QTest::newRow("configurator check")
+            << UpdateProtocol::softwareCheckRequest("0.3.3", "235959999")
+            << QByteArray(R"({"type": "update","origin": "configurator","params": )"
+                          R"({"sw": "0.3.3","imei": "235959999", "sn": "conf",)"
+                          R"("attribute":"conf_zemo220"}})");
+    QTest::newRow("configurator download")
+            << UpdateProtocol::softwareDownloadRequest("0.3.3", "000000001")
+            << QByteArray(R"({"type": "download","origin": "configurator", "params": )"
+                          R"({"sw": "0.3.3","imei": "000000001", "sn": "conf",)"
+                          R"("attribute":"conf_zemo220"}})");
+}
+
+void TestNetProtocol::requests()
+{
+    QFETCH(QByteArray, actual);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(QString::fromUtf8(actual), QString::fromUtf8(expected));
+}
+
+void TestNetProtocol::timeStamp()
+{
+    QCOMPARE(UpdateProtocol::timeStamp(QTime(10, 15, 2, 123)), QStringLiteral("101502123"));
+    QCOMPARE(UpdateProtocol::timeStamp(QTime(0, 0, 0, 7)), QStringLiteral("000000007"));
+    QCOMPARE(UpdateProtocol::timeStamp(QTime(23, 59, 59, 999)), QStringLiteral("235959999"));
+}
+
+void TestNetProtocol::markers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<bool>("fwCurrent");
+    QTest::addColumn<bool>("swCurrent");
+    QTest::addColumn<bool>("offer");
+    QTest::addColumn<bool>("chunk");
+    QTest::newRow("complite") << R"({"status":"complite"})" << true << false << false << false
+                              << false;
+    QTest::newRow("complete is not the marker")
+            << "complete" << false << false << false << false << false;
+    QTest::newRow("fw current") << R"({"fw":"up to date"})" << false << true << false << false
+                                << false;
+    QTest::newRow("fw with blank is not")
+            << R"({"fw": "up to date"})" << false << false << false << false << false;
+    QTest::newRow("sw current") << R"({"sw":"up to date"})" << false << false << true << false
+                                << false;
+    QTest::newRow("sw upper case is not")
+            << R"({"SW":"up to date"})" << false << false << false << false << false;
+    QTest::newRow("offer") << R"({"sw":"1.2.3","size":10})" << false << false << false << true
+                           << false;
+    QTest::newRow("offer needs three numbers")
+            << R"({"sw":"1.2"})" << false << false << false << false << false;
+    QTest::newRow("chunk") << "WRFILE 1,2,3;QUJD" << false << false << false << false << true;
+    QTest::newRow("chunk any case")
+            << "wrFile 1,2,3;QUJD" << false << false << false << false << true;
+    QTest::newRow("last chunk and end together")
+            << "WRFILE 1,2,3;QUJDcomplite" << true << false << false << false << true;
+}
+
+void TestNetProtocol::markers()
+{
+    QFETCH(QString, text);
+    QTEST(UpdateProtocol::isTransferDone(text), "done");
+    QTEST(UpdateProtocol::isFirmwareUpToDate(text), "fwCurrent");
+    QTEST(UpdateProtocol::isSoftwareUpToDate(text), "swCurrent");
+    QTEST(UpdateProtocol::isSoftwareOffer(text), "offer");
+    QTEST(UpdateProtocol::isChunk(text), "chunk");
+}
+
+void TestNetProtocol::softwareOffer_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("whole offer") << QByteArray(
+            R"({"type":"update","params":{"sw":"0.4.1","size":123456,)"
+            R"("fileName":"conf_0.4.1.zip"}})")
+                                 << "0.4.1" << qint64(123456) << "conf_0.4.1.zip";
+    QTest::newRow("no size") << QByteArray(R"({"params":{"sw":"1.2.3","fileName":"a.zip"}})")
+                             << "1.2.3" << qint64(0) << "a.zip";
+    QTest::newRow("no JSON object around it")
+            << QByteArray(R"("sw":"1.2.3","size":77)") << "1.2.3" << qint64(77) << "";
+    QTest::newRow("size beyond 32 bits")
+            << QByteArray(R"({"sw":"1.2.3","size":4294967296})") << "1.2.3" << qint64(0) << "";
+    QTest::newRow("fileName outside params")
+            << QByteArray(R"({"sw":"2.0.0","fileName":"x.zip"})") << "2.0.0" << qint64(0) << "";
+}
+
+void TestNetProtocol::softwareOffer()
+{
+    QFETCH(QByteArray, answer);
+    const UpdateProtocol::SoftwareOffer offer
+            = UpdateProtocol::parseSoftwareOffer(UpdateProtocol::answerText(answer), answer);
+    QTEST(offer.version, "version");
+    QTEST(offer.size, "size");
+    QTEST(offer.fileName, "fileName");
+}
+
+void TestNetProtocol::chunks_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("matches");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("acknowledgement");
+    // "QUJD" is the Base64 text of "ABC".
+    QTest::newRow("good") << "WRFILE 9,17,3;QUJD" << true << QByteArray("ABC")
+                          << QByteArray("WRFILE=0,17,3");
+    QTest::newRow("lower-case marker")
+            << "wrfile 9,5,3;QUJD" << true << QByteArray("ABC") << QByteArray("WRFILE=0,5,3");
+    QTest::newRow("count one too many")
+            << "WRFILE 9,17,4;QUJD" << false << QByteArray("ABC") << QByteArray("WRFILE=1");
+    QTest::newRow("count no number")
+            << "WRFILE 9,17,x;QUJD" << false << QByteArray("ABC") << QByteArray("WRFILE=1");
+    QTest::newRow("first half of a split chunk")
+            << "WRFILE 9,17,6;QUJD" << false << QByteArray("ABC") << QByteArray("WRFILE=1");
+    QTest::newRow("no data part, count 0")
+            << "WRFILE 9,3,0" << true << QByteArray() << QByteArray("WRFILE=0,3,0");
+    QTest::newRow("header fields missing")
+            << "WRFILE ;QUJD" << false << QByteArray("ABC") << QByteArray("WRFILE=1");
+}
+
+void TestNetProtocol::chunks()
+{
+    QFETCH(QString, message);
+    QFETCH(bool, matches);
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, acknowledgement);
+    const UpdateProtocol::Chunk chunk = UpdateProtocol::parseChunk(message);
+    QCOMPARE(chunk.matches(), matches);
+    QVERIFY2(chunk.data == data, qPrintable(hexBytes(chunk.data)));
+    const QByteArray ack = chunk.matches() ? UpdateProtocol::chunkAccepted(chunk)
+                                           : UpdateProtocol::chunkRejected();
+    QCOMPARE(ack, acknowledgement);
+}
+
+void TestNetProtocol::answerTextStopsAtZero()
+{
+    QCOMPARE(UpdateProtocol::answerText(QByteArray("ab\0complite", 11)), QStringLiteral("ab"));
+    QCOMPARE(UpdateProtocol::answerText(QByteArray("\xe9t\xe9")),
+             QStringLiteral("\u00e9t\u00e9")); // one character per byte
+}
+
+void TestNetProtocol::firmwareNames_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("version");
+    const QByteArray head("\x55\xAA"
+                          "VERSION\0",
+                          10);
+    QTest::newRow("type 712, 1.4.12")
+            << head + QByteArray("\xC8\x02\x01\x04\x0C", 5) + QByteArray(100, 'x')
+            << "Zemo200v2_v1.4.12_update.bin"
+            << "1.4.12";
+    QTest::newRow("type 200") << head + QByteArray("\xC8\x00\x02\x00\xFF", 5)
+                              << "Zemo200_v2.0.255_update.bin"
+                              << "2.0.255";
+    QTest::newRow("type 1") << head + QByteArray("\x01\x00\x00\x01\x02", 5)
+                            << "Zemo300_v0.1.2_update.bin"
+                            << "0.1.2";
+    QTest::newRow("type 450") << head + QByteArray("\xC2\x01\x01\x01\x01", 5)
+                              << "Zemo450_v1.1.1_update.bin"
+                              << "1.1.1";
+    QTest::newRow("unknown type keeps the version")
+            << head + QByteArray("\x07\x00\x01\x02\x03", 5) << "1.2.3_update.bin"
+            << "1.2.3";
+    QTest::newRow("14 bytes") << head + QByteArray("\xC8\x00\x01\x02", 4) << "_update.bin"
+                              << "";
+    QTest::newRow("wrong magic") << QByteArray("\xAA\x55VERSION\0\xC8\x00\x01\x02\x03", 15)
+                                 << "_update.bin"
+                                 << "";
+    QTest::newRow("wrong tag") << QByteArray("\x55\xAAVERSIOM\0\xC8\x00\x01\x02\x03", 15)
+                               << "_update.bin"
+                               << "";
+}
+
+void TestNetProtocol::firmwareNames()
+{
+    QFETCH(QByteArray, image);
+    QTEST(FirmwareHeader::storageName(image), "name");
+    QTEST(FirmwareHeader::parse(image).version(), "version");
+}
+
+void TestNetProtocol::credentialsRemoved_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("clean");
+    QTest::newRow("user and password")
+            << "Error transferring ftp://qmvbx:qmvbx@127.0.0.1/update.zip - server replied: x"
+            << "Error transferring ftp://127.0.0.1/update.zip - server replied: x";
+    QTest::newRow("user only") << "ftp://me@host/a"
+                               << "ftp://host/a";
+    QTest::newRow("no credentials") << "ftp://host/a@b"
+                                    << "ftp://host/a@b";
+}
+
+void TestNetProtocol::credentialsRemoved()
+{
+    QFETCH(QString, text);
+    QTEST(UpdateProtocol::withoutCredentials(text), "clean");
+}
+
+QTEST_GUILESS_MAIN(TestNetProtocol)
+#include "tst_netprotocol.moc"
