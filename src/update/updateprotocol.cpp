@@ -127,10 +127,18 @@ QByteArray UpdateProtocol::chunkRejected()
 
 QString UpdateProtocol::withoutCredentials(const QString &text)
 {
-    // scheme://user:password@host -> scheme://host
+    // scheme://user:password@host -> scheme://host; and a user:password@ wherever it stands,
+    // also behind a scheme that a reply text has garbled. Removing one may join the text
+    // around it into another, so it goes on until none is left.
     static const QRegularExpression userInfo(
             QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)[^/@\\s]*@"));
+    static const QRegularExpression userAndPassword(QStringLiteral("[^/@\\s]*:[^/@\\s]*@"));
     QString clean = text;
     clean.replace(userInfo, QStringLiteral("\\1"));
-    return clean;
+    for (;;) {
+        const QString before = clean;
+        clean.remove(userAndPassword);
+        if (clean == before)
+            return clean;
+    }
 }
