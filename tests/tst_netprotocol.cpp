@@ -86,6 +86,13 @@ void TestNetProtocol::credentialsRemoved_data()
     QTest::newRow("user and password")
             << "Error transferring ftp://qmvbx:qmvbx@127.0.0.1/update.zip - server replied: x"
             << "Error transferring ftp://127.0.0.1/update.zip - server replied: x";
+    // A reply text may garble the scheme; the credentials go whatever stands before them.
+    QTest::newRow("garbled scheme")
+            << "Error transferrn:gtipf //qmvbx:qmvbx@127.0.0.1/update.zip - server replied: Not "
+               "found"
+            << "Error transferrn:gtipf //127.0.0.1/update.zip - server replied: Not found";
+    QTest::newRow("no scheme") << "login qmvbx:qmvbx@host failed"
+                               << "login host failed";
     QTest::newRow("user only") << "ftp://me@host/a"
                                << "ftp://host/a";
     QTest::newRow("no credentials") << "ftp://host/a@b"
